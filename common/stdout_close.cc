@@ -1,0 +1,27 @@
+#include "stdout_close.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+int
+stdout_close(const char *program)
+{
+  /* An earlier flush may have failed already; its errno is long gone, but
+     the data it could not write is still buffered, so fclose tries again and
+     leaves the reason in errno. */
+  const bool earlier_failure = std::ferror(stdout) != 0;
+  errno = 0;
+  const bool close_failure = std::fclose(stdout) != 0;
+  const int reason = close_failure ? errno : 0;
+
+  if (!earlier_failure && !close_failure)
+    return 0;
+  if (reason == EPIPE)
+    return 1;
+  if (reason != 0)
+    std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(reason));
+  else
+    std::fprintf(stderr, "%s: write error\n", program);
+  return 1;
+}
