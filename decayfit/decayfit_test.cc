@@ -167,12 +167,11 @@ TEST(Decayfit, SameOutputOnEveryRunWhateverTheArguments)
 
 /* The fit checked against an independent computation from what is printed:
    the residuals, the normal equations and their inverse at the final
-   parameters, in long double. */
-TEST(Decayfit, PrintedFitSolvesTheNormalEquations)
+   parameters, in long double.  The default data have chi^2/37 below 1; with
+   seed 2 it is above 1, so that the errors are scaled up. */
+void
+check_fit_against_normal_equations(const report &r, bool errors_scaled)
 {
-  const program_result result = run();
-  ASSERT_EQ(result.exit_code, 0);
-  const report r = parse(result.out);
   const report::iteration &last = r.iterations.back();
   const long double A = last.x[0], lambda = last.x[1], b = last.x[2];
 
@@ -225,6 +224,7 @@ TEST(Decayfit, PrintedFitSolvesTheNormalEquations)
      max(1, chi / sqrt(37)) sqrt(C_jj), each printed to 5 decimals. */
   constexpr double PRINTED_5_DECIMALS = 5e-6 + 1e-9;
   const double scale = std::fmax(1.0, chi / std::sqrt(N - P));
+  ASSERT_EQ(scale > 1.0, errors_scaled) << "the case no longer shows the scaling";
   for (int j = 0; j < P; j++)
     {
       EXPECT_NEAR(r.value[j], last.x[j], PRINTED_5_DECIMALS) << j;
@@ -236,6 +236,28 @@ TEST(Decayfit, PrintedFitSolvesTheNormalEquations)
   EXPECT_NEAR(last.x[0], 5.0, 4 * r.error[0]);
   EXPECT_NEAR(last.x[1], 0.1, 4 * r.error[1]);
   EXPECT_NEAR(last.x[2], 1.0, 4 * r.error[2]);
+}
+
+TEST(Decayfit, PrintedFitSolvesTheNormalEquations)
+{
+  struct
+  {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> env;
+    bool errors_scaled;
+  } const cases[] = {
+    {"default_data", {}, false},
+    {"seed_2_scaled_errors", {{"GSL_RNG_SEED", "2"}}, true},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      program_run_options options;
+      options.env = c.env;
+      const program_result result = run(options);
+      ASSERT_EQ(result.exit_code, 0);
+      check_fit_against_normal_equations(parse(result.out), c.errors_scaled);
+    }
 }
 
 /* GSL reads GSL_RNG_TYPE and GSL_RNG_SEED and echoes them on standard
