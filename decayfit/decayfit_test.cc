@@ -313,23 +313,7 @@ TEST(Decayfit, UnknownGeneratorAbortsThroughGsl)
    not worth a message. */
 TEST(Decayfit, ReportsOutputThatCannotBeWritten)
 {
-  struct
-  {
-    const char *name;
-    program_sink sink;
-    bool ignore_sigpipe;
-    int exit_code;
-    int term_signal;
-    const char *err;
-  } const cases[] = {
-    {"full_disk", program_sink::full_device, false, 1, 0,
-     "decayfit: write error: No space left on device\n"},
-    {"closed_descriptor", program_sink::closed, false, 1, 0,
-     "decayfit: write error: Bad file descriptor\n"},
-    {"reader_gone", program_sink::reader_gone, false, -1, SIGPIPE, ""},
-    {"reader_gone_sigpipe_ignored", program_sink::reader_gone, true, 1, 0, ""},
-  };
-  for (const auto &c : cases)
+  for (const auto &c : write_failure_cases("decayfit"))
     {
       SCOPED_TRACE(c.name);
       program_run_options options;

@@ -161,3 +161,16 @@ program_lines(const std::string &text)
     }
   return lines;
 }
+
+std::vector<write_failure_case>
+write_failure_cases(const std::string &program_name)
+{
+  return {
+    {"full_disk", program_sink::full_device, false, 1, 0,
+     program_name + ": write error: No space left on device\n"},
+    {"closed_descriptor", program_sink::closed, false, 1, 0,
+     program_name + ": write error: Bad file descriptor\n"},
+    {"reader_gone", program_sink::reader_gone, false, -1, SIGPIPE, ""},
+    {"reader_gone_sigpipe_ignored", program_sink::reader_gone, true, 1, 0, ""},
+  };
+}

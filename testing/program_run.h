@@ -46,6 +46,22 @@ struct program_result
 program_result program_run(const std::string &path,
                            const program_run_options &options = {});
 
+/* What a program that ends through stdout_close must do when its standard
+   output cannot be written, one case per kind of sink: exit 1 with one line
+   "PROGRAM: write error: REASON" on standard error, or end quietly when the
+   reader has gone (by SIGPIPE, or exit 1 when SIGPIPE is ignored). */
+struct write_failure_case
+{
+  const char *name;
+  program_sink sink;
+  bool ignore_sigpipe;
+  int exit_code;
+  int term_signal;
+  std::string err;
+};
+
+std::vector<write_failure_case> write_failure_cases(const std::string &program_name);
+
 /* The lines of `text`, each without its '\n'; a last line without '\n'
    counts too. */
 std::vector<std::string> program_lines(const std::string &text);
