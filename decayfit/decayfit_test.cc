@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
