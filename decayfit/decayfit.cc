@@ -8,7 +8,8 @@
  * covariance matrix) are scaled by max(1, chi / sqrt(n - p)).
  *
  * GSL_RNG_TYPE and GSL_RNG_SEED choose the generator and its seed; without
- * them every run prints the same.
+ * them every run prints the same.  A seed that the generator cannot use ends
+ * the program through GSL's error handler.
  */
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <gsl/gsl_vector.h>
 
 #include "decay_model.h"
+#include "rng_guard.h"
 #include "stdout_close.h"
 
 namespace {
@@ -63,7 +65,7 @@ main()
 
   gsl_rng_env_setup();
   const gsl_rng_type *type = gsl_rng_default;
-  gsl_rng *r = gsl_rng_alloc(type);
+  gsl_rng *r = gsl_rng_alloc(rng_guard(type));
 
   gsl_multifit_function_fdf f = {decay_residuals, decay_jacobian,
                                  decay_residuals_and_jacobian,

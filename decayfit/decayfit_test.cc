@@ -310,6 +310,50 @@ TEST(Decayfit, UnknownGeneratorAbortsThroughGsl)
     << result.err;
 }
 
+/* A seed that would crash or hang its generator is refused before any fit is
+   printed; unusual seeds that work are let through unchanged. */
+TEST(Decayfit, RefusesOnlySeedsThatTheGeneratorCannotUse)
+{
+  constexpr const char *REFUSED = nullptr;
+  struct
+  {
+    const char *name;
+    std::string type;
+    std::string seed;
+    const char *chisq_line;
+  } const cases[] = {
+    {"ran1_out_of_bounds", "ran1", "18446744073709551615", REFUSED},
+    {"ran2_out_of_bounds", "ran2", "1798293060123456789", REFUSED},
+    {"draws_out_of_range", "minstd", "1798293060123456789", REFUSED},
+    {"stuck_at_zero", "minstd", "2147483647", REFUSED},
+    {"stuck_in_short_cycle", "randu", "1073741824", REFUSED},
+    {"stuck_by_truncation", "taus", "4294967296", REFUSED},
+    {"default_generator_64_bits", "mt19937", "1798293060123456789", "chisq/dof = 0.56917\n"},
+    {"ran2_32_bits", "ran2", "4294967295", "chisq/dof = 0.678099\n"},
+    {"slow_start", "gfsr4", "2147483648", "chisq/dof = 0.4876\n"},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      program_run_options options;
+      options.env = {{"GSL_RNG_TYPE", c.type}, {"GSL_RNG_SEED", c.seed}};
+      const program_result result = run(options);
+      if (c.chisq_line == REFUSED)
+        {
+          EXPECT_EQ(result.term_signal, SIGABRT);
+          const std::string message = "ERROR: generator " + c.type + " cannot use seed " + c.seed
+                                      + "\nDefault GSL error handler invoked.\n";
+          EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+          EXPECT_EQ(result.out.find("iter:"), std::string::npos) << result.out;
+        }
+      else
+        {
+          EXPECT_EQ(result.exit_code, 0);
+          EXPECT_NE(result.out.find(c.chisq_line), std::string::npos) << result.out;
+        }
+    }
+}
+
 /* Output that cannot be written is an error; a reader that leaves early is
    not worth a message. */
 TEST(Decayfit, ReportsOutputThatCannotBeWritten)

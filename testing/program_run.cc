@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr unsigned TIME_LIMIT_SECONDS = 5;
+
 int
 temp_file()
 {
@@ -76,6 +78,10 @@ child_exec(const std::string &path, const program_run_options &options,
   for (const auto &arg : options.args)
     argv.push_back(const_cast<char *>(arg.c_str()));
   argv.push_back(nullptr);
+
+  /* A pending alarm survives exec. */
+  signal(SIGALRM, SIG_DFL);
+  alarm(TIME_LIMIT_SECONDS);
   execv(path.c_str(), argv.data());
   _exit(127);
 }

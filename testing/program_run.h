@@ -17,6 +17,8 @@
  * status when the child exited, else -1; `term_signal` the signal that ended
  * it, else 0.  With `ignore_sigpipe` the child starts with SIGPIPE ignored,
  * so that writes into a closed pipe fail with EPIPE instead of killing it.
+ *
+ * A child that is still running after 5 seconds is ended by SIGALRM.
  */
 #ifndef PROGRAM_RUN_H
 #define PROGRAM_RUN_H
