@@ -22,6 +22,7 @@ const std::regex ITER_LINE(
   R"(iter: ( {0,2}\d+) x = ( *[ -]\d+\.\d{8}) ( *[ -]\d+\.\d{8}) ( *[ -]\d+\.\d{8}) \|f\(x\)\| = (\S+))");
 const std::regex STATUS_LINE(
   "status = (success|the iteration has not converged yet|"
+  "iteration is not making progress towards solution|"
   "cannot reach the specified tolerance in (F|X|gradient))");
 const std::regex CHISQ_LINE(R"(chisq/dof = (\S+))");
 const std::regex RESULT_LINE(R"((A     |lambda|b     ) = (-?\d+\.\d{5}) \+/- (\d+\.\d{5}))");
@@ -147,6 +148,94 @@ TEST(Decayfit, PrintsTheReportInOrder)
   /* The data are the curve 1 + 5 exp(-0.1 t) with noise of deviation 0.1. */
   for (int i = 0; i < N; i++)
     EXPECT_NEAR(r.y[i], 1.0 + 5.0 * std::exp(-0.1 * i), 0.5) << i;
+}
+
+/* The report after the data lines, byte for byte: the path to the minimum
+   shows the solver, its length the stop tolerance, its digits the formats. */
+TEST(Decayfit, PrintsTheKnownFit)
+{
+  struct
+  {
+    const char *name;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char *fit;
+  } const cases[] = {
+    {"default_seed", {}, R"(
+iter:   0 x =      1.00000000      0.00000000      0.00000000 |f(x)| = 117.349
+status = success
+iter:   1 x =      1.64656260      0.01814555      0.64656260 |f(x)| = 76.4594
+status = success
+iter:   2 x =      2.85864925      0.08091443      1.44791355 |f(x)| = 37.6859
+status = success
+iter:   3 x =      4.94892814      0.11943460      1.09463075 |f(x)| = 9.58212
+status = success
+iter:   4 x =      5.02174105      0.10287695      1.03389255 |f(x)| = 5.63076
+status = success
+iter:   5 x =      5.04520407      0.10405524      1.01941629 |f(x)| = 5.44398
+status = success
+iter:   6 x =      5.04535782      0.10404906      1.01924871 |f(x)| = 5.44397
+chisq/dof = 0.800996
+A      = 5.04536 +/- 0.06028
+lambda = 0.10405 +/- 0.00316
+b      = 1.01925 +/- 0.03782
+status = success
+)"},
+    {"seed_3", {{"GSL_RNG_SEED", "3"}}, R"(
+iter:   0 x =      1.00000000      0.00000000      0.00000000 |f(x)| = 117.922
+status = success
+iter:   1 x =      1.65303732      0.01728141      0.65303732 |f(x)| = 75.8645
+status = success
+iter:   2 x =      2.85317408      0.07947871      1.47845283 |f(x)| = 36.8794
+status = success
+iter:   3 x =      4.84838572      0.12144525      1.17774926 |f(x)| = 10.4291
+status = success
+iter:   4 x =      4.93787853      0.10305756      1.09472320 |f(x)| = 7.20628
+status = success
+iter:   5 x =      4.96568027      0.10483895      1.08120992 |f(x)| = 6.99302
+status = success
+iter:   6 x =      4.96593237      0.10480198      1.08059656 |f(x)| = 6.993
+status = success
+iter:   7 x =      4.96593515      0.10480275      1.08060373 |f(x)| = 6.993
+chisq/dof = 1.32168
+A      = 4.96594 +/- 0.06942
+lambda = 0.10480 +/- 0.00370
+b      = 1.08060 +/- 0.04311
+status = success
+)"},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.name);
+      program_run_options options;
+      options.env = c.env;
+      const std::string out = run(options).out;
+      EXPECT_EQ(out.substr(out.find("\niter:")), c.fit);
+    }
+}
+
+TEST(Decayfit, FailedIterationEndsTheFit)
+{
+  struct
+  {
+    const char *seed;
+    const char *status;
+  } const cases[] = {
+    {"36286", "cannot reach the specified tolerance in X"},
+    {"139050", "cannot reach the specified tolerance in F"},
+  };
+  for (const auto &c : cases)
+    {
+      SCOPED_TRACE(c.seed);
+      program_run_options options;
+      options.env = {{"GSL_RNG_SEED", c.seed}};
+      const program_result result = run(options);
+      EXPECT_EQ(result.exit_code, 0);
+      const report r = parse(result.out);
+      std::vector<std::string> statuses(6, "success");
+      statuses.push_back(c.status);
+      EXPECT_EQ(r.statuses, statuses);
+      EXPECT_EQ(r.final_status, c.status);
+    }
 }
 
 TEST(Decayfit, SameOutputOnEveryRunWhateverTheArguments)
@@ -364,6 +453,7 @@ TEST(Decayfit, ReportsOutputThatCannotBeWritten)
       program_run_options options;
       options.sink = c.sink;
       options.ignore_sigpipe = c.ignore_sigpipe;
+      options.line_buffered = c.line_buffered;
       const program_result result = run(options);
       EXPECT_EQ(result.exit_code, c.exit_code);
       EXPECT_EQ(result.term_signal, c.term_signal);

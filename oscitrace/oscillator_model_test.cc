@@ -94,6 +94,10 @@ const state_case state_cases[] = {
      mu*(y1*(y0*y0 - 1)) gives the double below, mu*(1 - y0*y0)*y1 - y0 and
      (y0 - 1)*(y0 + 1) the double above. */
   {"grouping_shows", 0.1, 1.5, 10.0, {1.5, 14.75}, {0.0, 1.0, -4.0, 9.9}},
+  /* dfdy(1,0) is the double above -5.2 when -2*mu*y0*y1 is formed left to
+     right; with y0*y1 first, or y1 before y0, it is -5.2. */
+  {"jacobian_grouping_shows", 0.3, 0.7, 10.0, {0.7, 6.07},
+   {0.0, 1.0, -5.199999999999999, 9.1}},
   /* At y0 = -1 the damping term vanishes: f1 = -y0. */
   {"damping_vanishes", -1.0, 7.5, 10.0, {7.5, 1.0}, {0.0, 1.0, 149.0, -0.0}},
   /* mu = 0: the harmonic oscillator. */

@@ -74,6 +74,14 @@ child_exec(const std::string &path, const program_run_options &options,
     setenv(name.c_str(), value.c_str(), 1);
 
   std::vector<char *> argv;
+  if (options.line_buffered)
+    {
+      argv = {const_cast<char *>("stdbuf"), const_cast<char *>("-oL")};
+      /* stdbuf preloads a library, which AddressSanitizer refuses by default. */
+      const char *given = getenv("ASAN_OPTIONS");
+      const std::string asan_options = std::string(given ? given : "") + ":verify_asan_link_order=0";
+      setenv("ASAN_OPTIONS", asan_options.c_str(), 1);
+    }
   argv.push_back(const_cast<char *>(path.c_str()));
   for (const auto &arg : options.args)
     argv.push_back(const_cast<char *>(arg.c_str()));
@@ -82,7 +90,7 @@ child_exec(const std::string &path, const program_run_options &options,
   /* A pending alarm survives exec. */
   signal(SIGALRM, SIG_DFL);
   alarm(TIME_LIMIT_SECONDS);
-  execv(path.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
@@ -174,6 +182,8 @@ write_failure_cases(const std::string &program_name)
   return {
     {"full_disk", program_sink::full_device, false, 1, 0,
      program_name + ": write error: No space left on device\n"},
+    {"full_disk_line_buffered", program_sink::full_device, false, 1, 0,
+     program_name + ": write error\n", true},
     {"closed_descriptor", program_sink::closed, false, 1, 0,
      program_name + ": write error: Bad file descriptor\n"},
     {"reader_gone", program_sink::reader_gone, false, -1, SIGPIPE, ""},

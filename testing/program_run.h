@@ -17,6 +17,7 @@
  * status when the child exited, else -1; `term_signal` the signal that ended
  * it, else 0.  With `ignore_sigpipe` the child starts with SIGPIPE ignored,
  * so that writes into a closed pipe fail with EPIPE instead of killing it.
+ * With `line_buffered` it runs under `stdbuf -oL`, and writes line by line.
  *
  * A child that is still running after 5 seconds is ended by SIGALRM.
  */
@@ -35,6 +36,7 @@ struct program_run_options
   std::vector<std::pair<std::string, std::string>> env;
   program_sink sink = program_sink::capture;
   bool ignore_sigpipe = false;
+  bool line_buffered = false;
 };
 
 struct program_result
@@ -51,7 +53,8 @@ program_result program_run(const std::string &path,
 /* What a program that ends through stdout_close must do when its standard
    output cannot be written, one case per kind of sink: exit 1 with one line
    "PROGRAM: write error: REASON" on standard error, or end quietly when the
-   reader has gone (by SIGPIPE, or exit 1 when SIGPIPE is ignored). */
+   reader has gone (by SIGPIPE, or exit 1 when SIGPIPE is ignored).  With
+   line-buffered output the reason is lost by then, and the line has none. */
 struct write_failure_case
 {
   const char *name;
@@ -60,6 +63,7 @@ struct write_failure_case
   int exit_code;
   int term_signal;
   std::string err;
+  bool line_buffered = false;
 };
 
 std::vector<write_failure_case> write_failure_cases(const std::string &program_name);
