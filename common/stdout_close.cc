@@ -7,9 +7,9 @@
 int
 stdout_close(const char *program)
 {
-  /* An earlier flush may have failed already; its errno is long gone, but
-     the data it could not write is still buffered, so fclose tries again and
-     leaves the reason in errno. */
+  /* An earlier flush may have failed already; its errno is long gone, and
+     the C library has discarded the data it could not write.  So the reason
+     is known only when fclose fails too. */
   const bool earlier_failure = std::ferror(stdout) != 0;
   errno = 0;
   const bool close_failure = std::fclose(stdout) != 0;

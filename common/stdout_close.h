@@ -9,7 +9,10 @@
  *   1  a write failed.  One line "PROGRAM: write error: REASON" goes to
  *      standard error, REASON being the system's text for the failure.  A
  *      reader that went away early (EPIPE, when SIGPIPE is ignored) is no
- *      news to anyone, so that case fails without a message.
+ *      news to anyone, so that case fails without a message.  Both hold only
+ *      while the reason is still known: when an earlier write failed and
+ *      closing succeeds, as with line-buffered output, the line is the bare
+ *      "PROGRAM: write error", for a vanished reader too.
  *
  * Nothing may be written to standard output after the call.
  */
