@@ -450,11 +450,7 @@ TEST(Decayfit, ReportsOutputThatCannotBeWritten)
   for (const auto &c : write_failure_cases("decayfit"))
     {
       SCOPED_TRACE(c.name);
-      program_run_options options;
-      options.sink = c.sink;
-      options.ignore_sigpipe = c.ignore_sigpipe;
-      options.line_buffered = c.line_buffered;
-      const program_result result = run(options);
+      const program_result result = run(c.options);
       EXPECT_EQ(result.exit_code, c.exit_code);
       EXPECT_EQ(result.term_signal, c.term_signal);
       EXPECT_EQ(result.err, c.err);

@@ -224,11 +224,7 @@ TEST(Oscitrace, WriteFailuresAreReported)
 {
   for (const auto &c : write_failure_cases("oscitrace"))
     {
-      program_run_options options;
-      options.sink = c.sink;
-      options.ignore_sigpipe = c.ignore_sigpipe;
-      options.line_buffered = c.line_buffered;
-      const program_result run = program_run(program, options);
+      const program_result run = program_run(program, c.options);
       EXPECT_EQ(run.exit_code, c.exit_code) << c.name;
       EXPECT_EQ(run.term_signal, c.term_signal) << c.name;
       EXPECT_EQ(run.err, c.err) << c.name;

@@ -179,14 +179,21 @@ program_lines(const std::string &text)
 std::vector<write_failure_case>
 write_failure_cases(const std::string &program_name)
 {
+  program_run_options full, closed, gone;
+  full.sink = program_sink::full_device;
+  closed.sink = program_sink::closed;
+  gone.sink = program_sink::reader_gone;
+
+  program_run_options full_line_buffered = full;
+  full_line_buffered.line_buffered = true;
+  program_run_options gone_sigpipe_ignored = gone;
+  gone_sigpipe_ignored.ignore_sigpipe = true;
+
   return {
-    {"full_disk", program_sink::full_device, false, 1, 0,
-     program_name + ": write error: No space left on device\n"},
-    {"full_disk_line_buffered", program_sink::full_device, false, 1, 0,
-     program_name + ": write error\n", true},
-    {"closed_descriptor", program_sink::closed, false, 1, 0,
-     program_name + ": write error: Bad file descriptor\n"},
-    {"reader_gone", program_sink::reader_gone, false, -1, SIGPIPE, ""},
-    {"reader_gone_sigpipe_ignored", program_sink::reader_gone, true, 1, 0, ""},
+    {"full_disk", full, 1, 0, program_name + ": write error: No space left on device\n"},
+    {"full_disk_line_buffered", full_line_buffered, 1, 0, program_name + ": write error\n"},
+    {"closed_descriptor", closed, 1, 0, program_name + ": write error: Bad file descriptor\n"},
+    {"reader_gone", gone, -1, SIGPIPE, ""},
+    {"reader_gone_sigpipe_ignored", gone_sigpipe_ignored, 1, 0, ""},
   };
 }

@@ -58,12 +58,10 @@ program_result program_run(const std::string &path,
 struct write_failure_case
 {
   const char *name;
-  program_sink sink;
-  bool ignore_sigpipe;
+  program_run_options options;
   int exit_code;
   int term_signal;
   std::string err;
-  bool line_buffered = false;
 };
 
 std::vector<write_failure_case> write_failure_cases(const std::string &program_name);
